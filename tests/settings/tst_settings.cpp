@@ -92,7 +92,38 @@ private slots:
         QTest::newRow("no") << QByteArray("[finestra]\nschermo-intero=no\n") << QString() << false;
         QTest::newRow("0") << QByteArray("[finestra]\nschermo-intero=0\n") << QString() << false;
         QTest::newRow("other keys are left to others")
-            << QByteArray("[archivio]\nserver=x\n[altro]\nchiave=1\n") << QString() << false;
+            << QByteArray("[archivio]\nstampante=x\n[altro]\nchiave=1\n") << QString() << false;
+    }
+
+    void serverAddress_data()
+    {
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QString>("named");     // what the refusal must name; empty when the address is taken
+        QTest::newRow("socket folder and query kept as written")
+            << QByteArray("postgresql://alunni@%2Fvar%2Frun%2Fpostgresql:5433/nozioli?sslmode=verify-full&passfile=/etc/p")
+            << QString();
+        QTest::newRow("password in the address") << QByteArray("postgresql://alunni:segreta@scuola/nozioli")
+                                                 << QStringLiteral(".pgpass");
+        QTest::newRow("password in the query") << QByteArray("postgres://alunni@scuola/nozioli?password=segreta")
+                                               << QStringLiteral(".pgpass");
+        QTest::newRow("not PostgreSQL") << QByteArray("mysql://scuola/nozioli") << QStringLiteral("mysql://scuola");
+    }
+
+    void serverAddress()
+    {
+        QFETCH(QByteArray, server);
+        QFETCH(QString, named);
+        QVERIFY(writeFile(QStringLiteral("nozioli.ini"), "[archivio]\ncartella=.\nserver=\"" + server + "\"\n"));
+        QString error;
+        const std::optional<Settings> s = settings::load(&error);
+        if (named.isEmpty()) {
+            QVERIFY2(s, qPrintable(error));
+            QCOMPARE(s->server, QString::fromLatin1(server));
+        } else {
+            QVERIFY(!s);
+            QVERIFY2(error.contains(QString::fromUtf8("«server»")) && error.contains(named), qPrintable(error));
+            QVERIFY2(!error.contains(QStringLiteral("segreta")), "a password is never repeated");
+        }
     }
 
     void commandLine()
@@ -160,14 +191,14 @@ private slots:
         QVERIFY(!settings::writeArchiveFolder(file, at(QStringLiteral("@manca")), &error));
         QVERIFY2(error.contains(QStringLiteral("non esiste")) && !QFile::exists(file), qPrintable(error));
 
-        QVERIFY(writeFile(file, "[finestra]\nschermo-intero=false\n[archivio]\nserver=x\ncartella=@altra\n"));
+        QVERIFY(writeFile(file, "[finestra]\nschermo-intero=false\n[archivio]\nstampante=x\ncartella=@altra\n"));
         QVERIFY2(settings::writeArchiveFolder(file, QStringLiteral("../condivisa"), &error), qPrintable(error));
         const std::optional<Settings> s = settings::load(&error);
         QVERIFY2(s, qPrintable(error));
         QCOMPARE(s->file, file);
         QCOMPARE(s->archiveFolder, at(QStringLiteral("@condivisa")));
         QCOMPARE(s->fullScreen, std::optional<bool>(false));
-        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("archivio/server")).toString(),
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("archivio/stampante")).toString(),
                  QStringLiteral("x"));
     }
 };
